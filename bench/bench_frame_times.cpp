@@ -4,10 +4,13 @@
 // (--frame-times). Its GS draws inline and on the default workers (the
 // hardware threads less one); then, the child held to two cores, inline and
 // on one worker. The frames of play leave out the first frame after start-up
-// and after each level change (the output names them); a run with fewer
-// than 30 frames of play runs longer. Each benchmark's time is the mean
-// frame of play; the log gives the mean, the 99th percentile and the worst
-// frame of each run and drawing, and the speed-ups.
+// and after each level change (the output names them). The GS's workers
+// may run behind the EE by up to their whole queue: the time they take
+// after the last frame to draw what was queued counts in the mean (the
+// times then add up to the run's), not in any one frame. A run with fewer than 30 frames of play runs longer. Each benchmark's
+// time is the mean frame of play; the log gives the mean, the 99th
+// percentile and the worst frame of each run and drawing, and the
+// speed-ups.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -45,6 +48,7 @@ const FDrawing Drawings[] = {{"inline", 0, false}, {"workers", -1, false}, {"inl
 struct FRunTimes
 {
     std::vector<double> Play; // ms
+    double Drained = 0;       // ms, after the last frame
     std::string LeftOut;
     bool Ok = false;
     std::string Error;
@@ -138,6 +142,7 @@ FRunTimes TimeRun(const std::string& Run, const FDrawing& D)
         if (!RunChild(Switches, Frames, D, Scratch, TimesFile, T.Error))
             return T;
         T.Play.clear();
+        T.Drained = 0;
         T.LeftOut.clear();
         std::ifstream In(TimesFile);
         int Loads = 0;
@@ -146,6 +151,8 @@ FRunTimes TimeRun(const std::string& Run, const FDrawing& D)
             int Frame = 0;
             double Ms = 0;
             char Kind[8] = "";
+            if (std::sscanf(Line.c_str(), "# drawing drained %lf ms", &Ms) == 1)
+                T.Drained = Ms;
             if (Line.empty() || Line[0] == '#' || std::sscanf(Line.c_str(), "%d %lf %7s", &Frame, &Ms, Kind) != 3)
                 continue;
             if (std::string(Kind) == "play")
@@ -175,7 +182,8 @@ void BM_Frames(benchmark::State& State, std::string Run, FDrawing D)
             State.SkipWithError(T.Error.c_str());
             return;
         }
-        State.SetIterationTime(std::accumulate(T.Play.begin(), T.Play.end(), 0.0) / (double)T.Play.size() * 1e-3);
+        State.SetIterationTime((std::accumulate(T.Play.begin(), T.Play.end(), 0.0) + T.Drained) /
+                               (double)T.Play.size() * 1e-3);
         GResults[Run + "/" + D.Name] = std::move(T);
     }
 }
@@ -185,17 +193,20 @@ struct FSummary
     double Mean, P99, Worst;
 };
 
-FSummary Summarise(std::vector<double> Ms)
+// The mean counts in the drawing drained after the last frame.
+FSummary Summarise(const FRunTimes& T)
 {
+    std::vector<double> Ms = T.Play;
     std::sort(Ms.begin(), Ms.end());
     const size_t N = Ms.size();
     const size_t P99 = std::min(N - 1, (size_t)((double)N * 0.99 + 0.999999) - 1);
-    return {std::accumulate(Ms.begin(), Ms.end(), 0.0) / (double)N, Ms[P99], Ms.back()};
+    return {(std::accumulate(Ms.begin(), Ms.end(), 0.0) + T.Drained) / (double)N, Ms[P99], Ms.back()};
 }
 
 void PrintSummary()
 {
-    std::printf("\nframes of play (ms): mean / 99th percentile / worst\n");
+    std::printf("\nframes of play (ms): mean (with the drawing drained after the last frame) / 99th percentile / "
+                "worst; drained\n");
     for (const char* Run : Runs)
     {
         const auto Inline = GResults.find(std::string(Run) + "/inline");
@@ -209,9 +220,10 @@ void PrintSummary()
             const auto It = GResults.find(std::string(Run) + "/" + Drawings[d].Name);
             if (It == GResults.end())
                 continue;
-            const FSummary S = Summarise(It->second.Play);
+            const FSummary S = Summarise(It->second);
             Means[d] = S.Mean;
-            std::printf("  %-15s %7.2f / %7.2f / %7.2f\n", Drawings[d].Name, S.Mean, S.P99, S.Worst);
+            std::printf("  %-15s %7.2f / %7.2f / %7.2f; %.1f\n", Drawings[d].Name, S.Mean, S.P99, S.Worst,
+                        It->second.Drained);
         }
         if (Means[1] > 0 && Means[3] > 0)
             std::printf("  speed-up: default workers %.2fx; on two cores, one worker %.2fx\n", Means[0] / Means[1],

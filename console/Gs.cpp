@@ -393,6 +393,11 @@ INT GsHostThreads()
     return GsWorkersCount();
 }
 
+void GsHostDrain()
+{
+    GsWorkersDrain();
+}
+
 const FGsWorkerStats& GsHostWorkerStats()
 {
     return GsWorkerStats();

@@ -162,6 +162,14 @@ void EndHostFrame()
         C.Missed += LastBlank - C.LastBlank - 1;
     if (C.Times)
         std::fprintf(C.Times, "%d %.3f %s\n", (int)GHostFrames, (Now - C.LastSeconds) * 1000.0, C.Running ? "play" : "load");
+    // The drawing threads may run behind the EE by up to their whole queue:
+    // after a timed run's last frame, the time they take to draw the rest,
+    // so that the times add up to the run's.
+    if (C.Times && GIsRequestingExit)
+    {
+        GsHostDrain();
+        std::fprintf(C.Times, "# drawing drained %.3f ms after the last frame\n", (HostSeconds() - Now) * 1000.0);
+    }
     C.Running = true;
     C.LastBlank = LastBlank;
     C.LastSeconds = HostSeconds();

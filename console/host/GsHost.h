@@ -62,6 +62,8 @@ const std::vector<FGsTraceEntry>& GsHostTraced();
 // what was queued first. Pixels come out the same for any count.
 void GsHostSetThreads(INT Count);
 INT GsHostThreads();
+// Waits until the workers have drawn all that was queued.
+void GsHostDrain();
 // The workers a host runs by default: its hardware threads the process may
 // use, less the EE's own (none on one).
 INT GsHostDefaultThreads();
