@@ -7,10 +7,10 @@
 // and after each level change (the output names them). The GS's workers
 // may run behind the EE by up to their whole queue: the time they take
 // after the last frame to draw what was queued counts in the mean (the
-// times then add up to the run's), not in any one frame. A run with fewer than 30 frames of play runs longer. Each benchmark's
-// time is the mean frame of play; the log gives the mean, the 99th
-// percentile and the worst frame of each run and drawing, and the
-// speed-ups.
+// times then add up to the run's), not in any one frame. A run with fewer
+// than 30 frames of play runs longer. Each benchmark's time is the mean
+// frame of play; the log gives the mean, the 99th percentile and the worst
+// frame of each run and drawing, and the speed-ups.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -172,22 +172,6 @@ FRunTimes TimeRun(const std::string& Run, const FDrawing& D)
     return T;
 }
 
-void BM_Frames(benchmark::State& State, std::string Run, FDrawing D)
-{
-    for (auto _ : State)
-    {
-        FRunTimes T = TimeRun(Run, D);
-        if (!T.Ok)
-        {
-            State.SkipWithError(T.Error.c_str());
-            return;
-        }
-        State.SetIterationTime((std::accumulate(T.Play.begin(), T.Play.end(), 0.0) + T.Drained) /
-                               (double)T.Play.size() * 1e-3);
-        GResults[Run + "/" + D.Name] = std::move(T);
-    }
-}
-
 struct FSummary
 {
     double Mean, P99, Worst;
@@ -201,6 +185,21 @@ FSummary Summarise(const FRunTimes& T)
     const size_t N = Ms.size();
     const size_t P99 = std::min(N - 1, (size_t)((double)N * 0.99 + 0.999999) - 1);
     return {(std::accumulate(Ms.begin(), Ms.end(), 0.0) + T.Drained) / (double)N, Ms[P99], Ms.back()};
+}
+
+void BM_Frames(benchmark::State& State, std::string Run, FDrawing D)
+{
+    for (auto _ : State)
+    {
+        FRunTimes T = TimeRun(Run, D);
+        if (!T.Ok)
+        {
+            State.SkipWithError(T.Error.c_str());
+            return;
+        }
+        State.SetIterationTime(Summarise(T).Mean * 1e-3);
+        GResults[Run + "/" + D.Name] = std::move(T);
+    }
 }
 
 void PrintSummary()

@@ -613,8 +613,8 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
 // Triangles cut into columns, as the drawing threads cut the frame: each
 // triangle drawn once a column stripe (the scissor's columns from 1 to 32
 // wide, at edges that cut through slivers and vertices) draws as the
-// general path draws it, every row of each stripe it crosses; Gouraud and
-// textured in perspective, fogged and depth-tested.
+// general path draws it, every row of each stripe it crosses; Gouraud,
+// textured by UV and fogged, the depth written.
 TEST_F(GsFastPathTest, TrianglesCutIntoColumnsDrawAsTheGeneralPath)
 {
     for (const INT Width : {1, 5, 16, 32})
