@@ -347,8 +347,11 @@ void WakeEe()
     if (!W.Sleeping.load(std::memory_order_seq_cst))
         return;
     const INT Worker = W.Worker.load(std::memory_order_seq_cst);
-    if (Worker < 0 ? GSinglesDone.load(std::memory_order_seq_cst) >= W.Single.load(std::memory_order_seq_cst)
-                   : GBandList[Worker].Pos.load(std::memory_order_seq_cst) >= W.Pos.load(std::memory_order_seq_cst))
+    // (Whoever finds it so wakes it, once: the EE's waking takes a while,
+    // and the bands moving on meanwhile would each wake it again.)
+    if ((Worker < 0 ? GSinglesDone.load(std::memory_order_seq_cst) >= W.Single.load(std::memory_order_seq_cst)
+                    : GBandList[Worker].Pos.load(std::memory_order_seq_cst) >= W.Pos.load(std::memory_order_seq_cst)) &&
+        W.Sleeping.exchange(false, std::memory_order_seq_cst))
     {
         W.Word.fetch_add(1, std::memory_order_seq_cst);
         W.Word.notify_one();
@@ -550,6 +553,18 @@ bool RunBand(FBand& W)
             BandMoved();
         }
     };
+    // Singles made in a row are made known once, as the band leaves them:
+    // what waits for them mostly waits for the last (a picture uploaded in
+    // hundreds of pieces), and each look the others take meanwhile slows
+    // their maker.
+    bool Unannounced = false;
+    auto Announce = [&] {
+        if (!Unannounced)
+            return;
+        Unannounced = false;
+        WakeEe();
+        Progressed();
+    };
     while (Pos != End && !W.Stopped.load(std::memory_order_relaxed))
     {
         const BYTE* At = GRing + (Pos & (RING_BYTES - 1));
@@ -561,6 +576,8 @@ bool RunBand(FBand& W)
             Body = GetDeps(Body, D);
         const DWORD Kind = H.Kind & ~(DWORD)QUEUE_DEPENDS;
         const size_t Size = H.Bytes - (size_t)(Body - At);
+        if (!IsSingle(Kind))
+            Announce();
         if (IsSingle(Kind))
         {
             // The first band to come once it may be made makes it (the
@@ -571,15 +588,17 @@ bool RunBand(FBand& W)
             {
                 D.Single = std::max(D.Single, H.Seq - 1);
                 if (!Met(D))
+                {
+                    Announce();
                     break;
+                }
                 QWORD Claimed = H.Seq - 1;
                 if (GSinglesClaimed.compare_exchange_strong(Claimed, H.Seq, std::memory_order_seq_cst))
                 {
                     RunSingle(W, Kind, Body, Size);
                     GSinglesDone.store(H.Seq, std::memory_order_seq_cst);
                     Done(Pos + H.Bytes);
-                    WakeEe();
-                    Progressed();
+                    Unannounced = true;
                     continue;
                 }
             }
@@ -663,6 +682,7 @@ bool RunBand(FBand& W)
         }
         Done(Pos + H.Bytes);
     }
+    Announce();
     return Pos != From;
 }
 
