@@ -389,9 +389,18 @@ bool PrimitiveRows(const FState& S, INT Type, const FGsVertex* V, INT& Lo, INT& 
     return PrimitiveSpan(&FGsVertex::Y, S.OfY, S.ScY0, S.ScY1, Type, V, Lo, Hi);
 }
 
-// The pixels a primitive may draw: its box inside the scissor.
+// The pixels a primitive may draw: its box inside the scissor. A sprite's
+// is the rectangle it draws, no more: with a margin, each of the tall
+// narrow sprites a pass over a buffer is drawn in that ends at a stripe's
+// edge would be drawn (into nothing) by the next band too, and wait for it.
 bool PrimitiveBox(const FState& S, INT Type, const FGsVertex* V, INT& X0, INT& Y0, INT& X1, INT& Y1)
 {
+    if (Type == GS_PRIM_SPRITE)
+    {
+        const FSpriteRect R = SpriteRect(S, V);
+        X0 = R.X0, X1 = R.X1, Y0 = R.Y0, Y1 = R.Y1;
+        return X0 <= X1 && Y0 <= Y1;
+    }
     return PrimitiveSpan(&FGsVertex::X, S.OfX, S.ScX0, S.ScX1, Type, V, X0, X1) &&
            PrimitiveRows(S, Type, V, Y0, Y1);
 }

@@ -74,14 +74,20 @@ void Triangles(std::mt19937& Random, INT Count, QWORD Tex0)
     }
 }
 
-void Sprite(INT X0, INT Y0, INT X1, INT Y1, INT U0, INT V0, INT U1, INT V1, DWORD Colour, bool Tex)
+// A sprite from (X0, Y0) to (X1, Y1) in sixteenths of a pixel, at depth Z.
+void FineSprite(INT X0, INT Y0, INT X1, INT Y1, INT U0, INT V0, INT U1, INT V1, DWORD Colour, bool Tex, DWORD Z = 1)
 {
     WriteRegisters({{GS_REG_PRIM, PrimSprite | (Tex ? Textured | ByUv : 0)},
                     {GS_REG_RGBAQ, GsRgbaq(Colour & 255, Colour >> 8 & 255, Colour >> 16 & 255, 128)},
                     {GS_REG_UV, GsUv((DWORD)U0 * 16, (DWORD)V0 * 16)},
-                    {GS_REG_XYZ2, GsXyz((DWORD)X0 * 16, (DWORD)Y0 * 16, 1)},
+                    {GS_REG_XYZ2, GsXyz((DWORD)X0, (DWORD)Y0, Z)},
                     {GS_REG_UV, GsUv((DWORD)U1 * 16, (DWORD)V1 * 16)},
-                    {GS_REG_XYZ2, GsXyz((DWORD)X1 * 16, (DWORD)Y1 * 16, 1)}});
+                    {GS_REG_XYZ2, GsXyz((DWORD)X1, (DWORD)Y1, Z)}});
+}
+
+void Sprite(INT X0, INT Y0, INT X1, INT Y1, INT U0, INT V0, INT U1, INT V1, DWORD Colour, bool Tex)
+{
+    FineSprite(X0 * 16, Y0 * 16, X1 * 16, Y1 * 16, U0, V0, U1, V1, Colour, Tex);
 }
 
 // Every kind of order the queue keeps: textures uploaded over a texture in
@@ -109,6 +115,16 @@ FOutcome DrawScene(INT Workers)
     WriteRegisters({{GS_REG_TEX0_1, GsTex0(TargetPage * 32, 1, SCE_GS_PSMCT32, 6, 6, 1, 0)}});
     for (INT i = 0; i < 6; i++)
         Sprite(i * 80, i * 70, i * 80 + 100, i * 70 + 100, 0, 0, 64, 64, 0x808080, true);
+    // Tall narrow sprites a few pixels wide at fractions of a pixel, side
+    // by side over the frame as a pass over a buffer draws them (in front
+    // of what is there, none over another): the first or last column of
+    // some is the last or first of a band's.
+    for (INT i = 0; i < 100; i++)
+    {
+        const INT X = i * 80 + i % 3 * 5;
+        FineSprite(X, 16 * 8 + i % 5, X + 40 + i % 4 * 11, 16 * 60 + i % 7, 0, 0, 8, 64, (DWORD)Random(), i % 2 == 0,
+                   0xFFFFFF);
+    }
 
     // The frame read back and copied while drawn, the copy then a texture.
     FOutcome Out;
