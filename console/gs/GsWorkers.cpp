@@ -585,8 +585,6 @@ bool RunBand(FBand& W)
             Body = GetDeps(Body, D);
         const DWORD Kind = H.Kind & ~(DWORD)QUEUE_DEPENDS;
         const size_t Size = H.Bytes - (size_t)(Body - At);
-        if (!IsSingle(Kind))
-            Announce();
         if (IsSingle(Kind))
         {
             // The first band to come once it may be made makes it (the
@@ -597,10 +595,7 @@ bool RunBand(FBand& W)
             {
                 D.Single = std::max(D.Single, H.Seq - 1);
                 if (!Met(D))
-                {
-                    Announce();
                     break;
-                }
                 QWORD Claimed = H.Seq - 1;
                 if (GSinglesClaimed.compare_exchange_strong(Claimed, H.Seq, std::memory_order_seq_cst))
                 {
@@ -621,6 +616,7 @@ bool RunBand(FBand& W)
             Done(Next);
             continue;
         }
+        Announce();
         switch (Kind)
         {
         case QUEUE_STATE:
